@@ -1,0 +1,33 @@
+# libfdt and XZ Embedded, compiled unpatched. Debian has no bare-metal build of either, so by
+# default their sources are taken from Debian source packages that carry a copy.
+
+set(KOVRA_LIBFDT_DIR "" CACHE PATH "Folder with the .c and .h files of libfdt (empty: fetch them)")
+set(KOVRA_XZ_DIR "" CACHE PATH "Folder with the .c and .h files of XZ Embedded (empty: fetch them)")
+
+# Sets `result` to `own_copy`, or else to a fetched copy of the given folders of `package`.
+function(locate_sources result own_copy name package)
+  set(folder "${own_copy}")
+  if(NOT folder)
+    set(folder "${PROJECT_SOURCE_DIR}/build/sources/${name}")
+    execute_process(
+      COMMAND "${PROJECT_SOURCE_DIR}/scripts/internal/fetch-sources" "${folder}" ${package} ${ARGN}
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  set(${result} "${folder}" PARENT_SCOPE)
+endfunction()
+
+locate_sources(libfdt_dir "${KOVRA_LIBFDT_DIR}" libfdt arm-trusted-firmware lib/libfdt)
+locate_sources(xz_dir "${KOVRA_XZ_DIR}" xz-embedded busybox archival/libarchive/unxz)
+
+set(libfdt_sources fdt.c fdt_empty_tree.c fdt_ro.c fdt_rw.c fdt_sw.c fdt_wip.c)
+list(TRANSFORM libfdt_sources PREPEND "${libfdt_dir}/")
+add_image_library(fdt ${libfdt_sources})
+target_include_directories(fdt SYSTEM PUBLIC "${libfdt_dir}")
+target_compile_options(fdt PRIVATE -w)
+
+set(xz_sources xz_dec_bcj.c xz_dec_lzma2.c xz_dec_stream.c)
+list(TRANSFORM xz_sources PREPEND "${xz_dir}/")
+add_image_library(xz ${xz_sources})
+target_include_directories(xz SYSTEM PUBLIC "${xz_dir}")
+target_compile_options(xz PRIVATE -w -includedecompress/xz_port.h -O3)
+target_link_libraries(xz PRIVATE decompress)

@@ -1,0 +1,25 @@
+#include "demo/semihosting.h"
+
+#include <array>
+
+#include "arch/cpu.h"
+#include "efistub/text/format.h"
+#include "runtime/address.h"
+
+extern "C" void semihosting_call(uint32_t operation, uint32_t argument);
+
+void print(const char* format, ...) {
+  std::array<char, 1280> text;  // the longest command line, and a label
+  va_list args;
+  va_start(args, format);
+  stub_vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  semihosting_call(SEMIHOSTING_WRITE_TEXT, address_of(text.data()));
+}
+
+void power_off(bool success) {
+  constexpr uint32_t application_exit = 0x20026;
+  constexpr uint32_t run_time_error = 0x20023;
+  semihosting_call(SEMIHOSTING_EXIT, success ? application_exit : run_time_error);
+  halt_processor("the debug monitor did not power off");
+}

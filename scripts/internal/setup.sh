@@ -1,0 +1,90 @@
+# shellcheck shell=bash
+# Sourced by every script: errors, help, and the set-up that a fresh Debian 12 needs.
+
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
+
+say() { printf '%s\n' "$*" >&2; }
+
+die() {
+  say "${0##*/}: $*"
+  exit 1
+}
+
+# Prints the comment that opens the running script.
+show_help() {
+  sed -n '2,/^[^#]/ s/^# \{0,1\}//p' "$0"
+  exit 0
+}
+
+# For an option that takes a value: need_value "$@".
+need_value() { (($# > 1)) || die "$1 needs a value"; }
+
+need_file() {
+  [[ -e $2 ]] || die "$1 '$2' does not exist"
+  [[ -f $2 && -r $2 ]] || die "$1 '$2' is not a readable file"
+}
+
+file_size() { stat --dereference --format=%s -- "$1"; }
+
+# Makes the folder $scratch, which goes when the script ends.
+make_scratch() {
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+}
+
+# Installs those of the given Debian packages that are missing.
+need_packages() {
+  local package missing=() as_root=()
+  for package in "$@"; do
+    [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed* ]] ||
+      missing+=("$package")
+  done
+  ((${#missing[@]} > 0)) || return 0
+
+  command -v apt-get >/dev/null || die "this is not Debian; it needs: ${missing[*]}"
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || die "there is no sudo; as root, install: ${missing[*]}"
+    as_root=(sudo)
+  fi
+  say "Installing ${missing[*]} (this can take a few minutes)"
+  "${as_root[@]}" apt-get -qq update >&2 || say "Some package lists could not be updated."
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -q -y --no-install-recommends install "${missing[@]}" >&2
+}
+
+need_image_tools() {
+  need_packages cmake ninja-build gcc-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-dev \
+    xz-utils bzip2 "$@"
+}
+
+need_test_tools() {
+  need_image_tools g++ libgtest-dev libgmock-dev libunicorn-dev device-tree-compiler pev \
+    qemu-system-arm
+}
+
+# Runs a command, and shows its output only if it fails.
+quietly() {
+  local output
+  output=$("$@" 2>&1) || {
+    say "$output"
+    return 1
+  }
+}
+
+# Configures a preset unless that has been done. Scripts that run side by side take turns.
+configure_preset() {
+  mkdir -p "$root/build"
+  [[ ! -f $root/build/$1/build.ninja ]] || return 0
+  say "Configuring build/$1"
+  flock "$root/build" cmake -S "$root" --preset "$1" >/dev/null || die "could not configure build/$1"
+}
+
+# build_preset PRESET [TARGET]
+build_preset() {
+  configure_preset "$1"
+  say "Building in build/$1"
+  quietly flock "$root/build" cmake --build "$root/build/$1" --target "${2:-all}" ||
+    die "the build failed"
+}
