@@ -38,3 +38,30 @@ constexpr char32_t take_utf16_character(const char16_t*& text) {
   }
   return is_surrogate(unit) ? replacement_character : unit;
 }
+
+// Takes one character off the NUL-terminated `text`. A byte that opens no valid sequence stands
+// for itself.
+constexpr char32_t take_utf8_character(const char*& text) {
+  const auto lead = static_cast<uint8_t>(*text++);
+  uint32_t length = 0;
+  while ((lead << length & 0x80) != 0) {
+    ++length;
+  }
+  if (length < 2 || length > longest_utf8_sequence) {
+    return lead;
+  }
+  char32_t code_point = lead & 0x7FU >> length;
+  for (uint32_t i = 0; i < length - 1; ++i) {
+    const auto next = static_cast<uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) {
+      return lead;
+    }
+    code_point = code_point << 6 | (next & 0x3F);
+  }
+  if (code_point > last_code_point || is_surrogate(code_point) ||
+      utf8_length(code_point) != length) {
+    return lead;
+  }
+  text += length - 1;
+  return code_point;
+}

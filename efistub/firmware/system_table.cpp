@@ -1,0 +1,3 @@
+#include "efistub/firmware/system_table.h"
+
+EFI_SYSTEM_TABLE* system_table = nullptr;
