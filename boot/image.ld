@@ -99,6 +99,9 @@ pe_text_size = ADDR(.data) - ADDR(.text);
 pe_image_size = ALIGN(stack_top + HEAP_SIZE, PE_SECTION_ALIGNMENT);
 pe_data_memory_size = ABSOLUTE(pe_image_size) - ABSOLUTE(pe_data_start);
 
+/* scripts/build-image reads this, to warn of a kernel that the stub will refuse. */
+uefi_kernel_room = UEFI_KERNEL_ROOM;
+
 #define MESSAGE(words) #words
 
 ASSERT(pe_header == PE_HEADER_OFFSET,

@@ -27,4 +27,10 @@
 #define MOVE_GAP              0x900
 #define MOVE_ALIGNMENT        0x100
 #define MOVE_BLOCK_SIZE       32
+
+// On the UEFI road the stub reserves a window for the section map and the kernel. It starts a
+// little above a 2 MiB boundary, so that a few firmware pages there don't push the kernel up.
+#define UEFI_WINDOW_OFFSET    0x3000
+#define UEFI_WINDOW_SIZE      0x2000000
+#define UEFI_KERNEL_ROOM      (UEFI_WINDOW_OFFSET + UEFI_WINDOW_SIZE - KERNEL_OFFSET)
 // clang-format on
