@@ -2,6 +2,7 @@
 #include <libfdt.h>
 
 #include "arch/cpu.h"
+#include "demo/chosen_report.h"
 #include "demo/semihosting.h"
 #include "runtime/address.h"
 #include "runtime/unaligned.h"
@@ -33,6 +34,7 @@ void print_boot_data(uint32_t address) {
   const auto* data = pointer_at<const uint8_t>(address);
   if (address != 0 && fdt_check_header(data) == 0) {
     print("  r2 is a device tree of %u bytes\n", fdt_totalsize(data));
+    print_chosen(data);
   } else if (address != 0 && load_le32(data + 4) == first_boot_tag) {
     print("  r2 is a boot tag list\n");
   } else {

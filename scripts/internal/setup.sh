@@ -28,6 +28,9 @@ need_file() {
 
 file_size() { stat --dereference --format=%s -- "$1"; }
 
+# symbol_value ELF NAME: eight hexadecimal digits.
+symbol_value() { arm-none-eabi-nm "$1" | awk -v name="$2" '$3 == name { print $1 }'; }
+
 # Makes the folder $scratch, which goes when the script ends.
 make_scratch() {
   scratch=$(mktemp -d)
@@ -56,12 +59,19 @@ need_packages() {
 
 need_image_tools() {
   need_packages cmake ninja-build gcc-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-dev \
-    xz-utils bzip2 "$@"
+    xz-utils bzip2
 }
 
+need_emulator() { need_packages qemu-system-arm; }
+
+need_firmware() { need_packages qemu-efi-arm seabios swtpm u-boot-qemu u-boot-tools; }
+
 need_test_tools() {
-  need_image_tools g++ libgtest-dev libgmock-dev libunicorn-dev device-tree-compiler pev \
-    qemu-system-arm
+  need_image_tools
+  need_emulator
+  need_firmware
+  need_packages g++ libgtest-dev libgmock-dev libunicorn-dev device-tree-compiler pev \
+    efitools openssl sbsigntool tpm2-tools
 }
 
 # Runs a command, and shows its output only if it fails.

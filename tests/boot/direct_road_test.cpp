@@ -50,11 +50,7 @@ INSTANTIATE_TEST_SUITE_P(DirectRoad, EveryCore,
                                          "arm946", "arm1026", "arm1136", "arm1176", "arm11mpcore",
                                          "cortex-r5", "cortex-a7", "cortex-a8", "cortex-a9",
                                          "cortex-a15", "max"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         name_of_parameter);
 
 TEST(DirectRoad, BootsAtItsLinkAddress) {
   const bytes kernel = demo_kernel(20'000);

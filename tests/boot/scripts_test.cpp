@@ -74,7 +74,6 @@ TEST(BuildImage, GivesTheSameBytesFromAnotherCheckout) {
 TEST(Run, BootsTheDirectRoadAsAsked) {
   const std::string masks = " mode, IRQ masked, FIQ masked";
   const std::pair<command, std::string> cases[] = {
-      {{}, handoff_report(0x40008000, ~0U, 0x48000000, "SVC" + masks)},
       {{"--hyp"}, handoff_report(0x40008000, ~0U, 0x48000000, "Hyp" + masks)},
       {{"--cpu", "sa1100", "--image", wrap_kernel(demo_kernel(MiB)).file},
        handoff_report(0x8000, 0, 0, "SVC" + masks)},
@@ -82,6 +81,25 @@ TEST(Run, BootsTheDirectRoadAsAsked) {
   for (const auto& [options, report] : cases) {
     EXPECT_THAT(output_of(script("run") + options), HasSubstr(report));
   }
+}
+
+TEST(Run, ShowsBothRoads) {
+  EXPECT_THAT(output_of(script("run")),
+              ContainsRegex("direct road.*r2 0x48000000\n  SVC mode.*Powering off.*UEFI road.*"
+                            "EFI stub: Entering in SVC.*CPU state: .*screen: 800x600.*"
+                            "TPM event log: .*random seed: 32 bytes\n.*Powering off"));
+}
+
+TEST(Run, PassesItsOptionsToTheUefiRoad) {
+  const fs::path tree =
+      scratch_file("a tree", device_tree(R"(model = "mine"; chosen { rng-seed = "secret"; };)"));
+  const std::string console =
+      output_of(script("run") + command{"--uefi", "--append", "a b", "--dtb", tree, "--initrd",
+                                        scratch_file("an initrd", bytes(1234))});
+  EXPECT_THAT(console, ContainsRegex("model = \"mine\".*bootargs = \"dtb=board.dtb a b\".*"
+                                     "rng-seed: 7 bytes.*initrd of 1234 bytes"));
+  EXPECT_THAT(output_of(script("run") + command{"--uefi", "--hyp"}),
+              ContainsRegex("U-Boot.*Entering in HYP.*Hyp mode"));
 }
 
 }  // namespace

@@ -77,8 +77,10 @@ class traced_startup : public traced_cpu {
     write(tree_address, tree_with_memory(memory_start, 64 * MiB));
     set_reg(1, machine_number);
     set_reg(2, tree_address);
-    // In two legs, since the destination may at first hold start-up code.
-    run(load_address_, final_place_ + small_image()["jump_to_kernel"]);
+    // In legs, since each of these addresses may at first hold other code of the image.
+    run(load_address_, at("check_image_placement"));
+    run(reg(pc), final_place_ + small_image()["fix_addresses_and_clear_bss"]);
+    run(reg(pc), final_place_ + small_image()["jump_to_kernel"]);
     run(reg(pc), memory_start + 0x8000);
     expect_handoff(machine_number);
   }

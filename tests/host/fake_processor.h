@@ -8,6 +8,11 @@
 #include <string>
 
 struct fake_processor {
+  uint32_t cpsr = 0x60000113;
+  uint32_t sctlr = 0x00C5187D;
+  uint32_t hsctlr = 0x30C50838;
+  uint32_t id_mmfr0 = 0x10201105;
+  uint64_t kernel_memory_size = 0x100000;
   std::string board_output;
 };
 
@@ -15,4 +20,10 @@ inline fake_processor processor;
 
 struct halted {
   std::string message;
+};
+
+struct handed_off {
+  uint32_t kernel_dest;
+  uint32_t fdt_addr;
+  uint32_t fdt_size;
 };

@@ -1,6 +1,8 @@
 // QEMU with the smallest boot loader: files put into RAM, three registers set, and a jump.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "tests/support/guest_ram.h"
 #include "tests/support/image.h"
 
@@ -44,6 +46,13 @@ class direct_machine {
  private:
   process qemu_;
 };
+
+// Names a test after the core or the firmware that it runs on.
+inline std::string name_of_parameter(const testing::TestParamInfo<std::string>& test) {
+  std::string name = test.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
 
 // The demo kernel's report of a hand-off that keeps the contract, up to the caches' state.
 std::string handoff_report(uint32_t entry, uint32_t r1, uint32_t r2, const std::string& mode_line);
