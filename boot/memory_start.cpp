@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "boot/tree_check.h"
 #include "runtime/address.h"
 
 namespace {
@@ -62,7 +63,7 @@ uint64_t take_number(cell_list& cells, uint32_t count) {
 
 uint32_t validate_memory_start(uint32_t mem_start, uint32_t fdt_addr) {
   const void* tree = pointer_at(fdt_addr);
-  if (fdt_addr == 0 || fdt_magic(tree) != FDT_MAGIC) {
+  if (fdt_addr == 0 || fdt_magic(tree) != FDT_MAGIC || !is_safe_to_walk(tree)) {
     return mem_start;
   }
   const uint32_t address_cells = root_cell_count(tree, "#address-cells");

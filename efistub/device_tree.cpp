@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "boot/tree_check.h"
 #include "efistub/firmware/config_tables.h"
 #include "efistub/firmware/console.h"
 #include "runtime/address.h"
@@ -23,7 +24,8 @@ EFI_STATUS copy_given_tree(void* tree, const void* given, uint32_t given_size) {
     stub_log(LOG_ERROR "ERROR: Truncated device tree! foo!\n");
     return EFI_LOAD_ERROR;
   }
-  return status_from(fdt_open_into(given, tree, max_fdt_size));
+  return is_safe_to_walk(given) ? status_from(fdt_open_into(given, tree, max_fdt_size))
+                                : EFI_LOAD_ERROR;
 }
 
 EFI_STATUS create_empty_tree(void* tree) {

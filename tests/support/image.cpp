@@ -96,6 +96,13 @@ bytes device_tree(const std::string& root, const std::string& reservations) {
   return read_file(tree);
 }
 
+bytes with_tree_word(bytes tree, size_t offset, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) {
+    tree.at(offset + i) = value >> (24 - 8 * i);
+  }
+  return tree;
+}
+
 bytes tree_with_memory(uint32_t start, uint32_t size) {
   return device_tree(format(R"(memory { device_type = "memory"; reg = <%u %u>; };)", start, size));
 }

@@ -32,5 +32,11 @@ image wrap_kernel(const bytes& kernel, const command& linker_arguments = {});
 // Compiles the text between the braces of a device tree's root node.
 bytes device_tree(const std::string& root, const std::string& reservations = "");
 
+// In a tree without reservations whose root has a property.
+constexpr size_t first_property_length = 0x44;
+
+// A copy of `tree` with one big-endian word replaced.
+bytes with_tree_word(bytes tree, size_t offset, uint32_t value);
+
 // A tree that describes one range of memory.
 bytes tree_with_memory(uint32_t start, uint32_t size);

@@ -66,17 +66,14 @@ TEST(MemoryStart, FollowsTheUsableRanges) {
 }
 
 TEST(MemoryStart, KeepsTheGuessWithoutAReadableTree) {
-  const bytes tree = device_tree(elsewhere);
-  const auto with_byte = [&](size_t offset, uint8_t value) {
-    bytes damaged = tree;
-    damaged.at(offset) = value;
-    return damaged;
-  };
+  const bytes tree = device_tree("first;" + elsewhere);
   const std::pair<const char*, bytes> cases[] = {
       {"boot tags", words_as_bytes({5, 0x54410001})},
-      {"magic", with_byte(3, 0)},
-      {"version", with_byte(27, 99)},
-      {"total size", with_byte(7, 0x40)},
+      {"magic", with_tree_word(tree, 0, 0xD00DFE00)},
+      {"version", with_tree_word(tree, 24, 99)},
+      {"total size", with_tree_word(tree, 4, 0x40)},
+      {"structure at an odd address", with_tree_word(tree, 8, 0x39)},
+      {"a property that ends where it starts", with_tree_word(tree, first_property_length, -12)},
   };
   low_memory ram;
   EXPECT_EQ(validate_memory_start(guess, 0), guess);

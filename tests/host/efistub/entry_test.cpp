@@ -161,6 +161,7 @@ TEST(Entry, FailsOnABadTreeFromAFile) {
       {bytes_of("x"), logged("ERROR: Device Tree header not valid!")},
       {slice(small_tree(), 0, small_tree().size() - 1),
        logged("ERROR: Truncated device tree! foo!")},
+      {with_tree_word(small_tree(), first_property_length, -12), ""},
       {tree_of_size(3 * MiB), ""},
       {tree_of_size(2 * MiB), ""},  // it fits, but "/chosen" then doesn't
   };
