@@ -43,7 +43,7 @@ cell_list usable_ranges(const void* tree, int node) {
   if (value == nullptr) {
     value = fdt_getprop(tree, node, "reg", &length);
   }
-  if (value == nullptr || length < 0) {
+  if (value == nullptr) {
     return {};
   }
   return {static_cast<const fdt32_t*>(value), static_cast<size_t>(length) / sizeof(fdt32_t)};

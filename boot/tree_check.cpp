@@ -13,8 +13,11 @@ bool is_safe_to_walk(const void* tree) {
     if (tag == FDT_END) {
       return true;  // or libfdt has seen damage, and will stop here too
     }
-    if (tag == FDT_PROP && next < offset + int{sizeof(struct fdt_property)}) {
-      return false;
+    if (tag == FDT_PROP) {
+      const auto* tag_and_length = static_cast<const fdt32_t*>(fdt_offset_ptr(tree, offset, 0));
+      if (fdt32_to_cpu(tag_and_length[1]) > INT32_MAX) {
+        return false;
+      }
     }
   }
 }

@@ -74,6 +74,7 @@ TEST(MemoryStart, KeepsTheGuessWithoutAReadableTree) {
       {"total size", with_tree_word(tree, 4, 0x40)},
       {"structure at an odd address", with_tree_word(tree, 8, 0x39)},
       {"a property that ends where it starts", with_tree_word(tree, first_property_length, -12)},
+      {"a property shorter than empty", with_tree_word(tree, first_property_length, -2)},
   };
   low_memory ram;
   EXPECT_EQ(validate_memory_start(guess, 0), guess);
