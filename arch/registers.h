@@ -110,6 +110,12 @@
 #define DCACHE_SEGMENT_SHIFT    5
 #define DCACHE_LAST_SEGMENT     7
 
+// The generic timer, and two registers for any use. The benchmark needs them.
+#define CNTPCT(low, high)       p15, 0, low, high, c14
+#define CNTP_TVAL(rt)           p15, 0, rt, c14, c2, 0
+#define TPIDRURW(rt)            p15, 0, rt, c13, c0, 2
+#define TPIDRPRW(rt)            p15, 0, rt, c13, c0, 4
+
 // Hyp mode.
 #define VPIDR(rt)               p15, 4, rt, c0, c0, 0
 #define VMPIDR(rt)              p15, 4, rt, c0, c0, 5
@@ -132,5 +138,7 @@
 #define SEMIHOSTING_WRITE_TEXT  0x04
 #define SEMIHOSTING_ENTER_SVC   0x17
 #define SEMIHOSTING_EXIT        0x18
+#define SEMIHOSTING_EXIT_SUCCESS 0x20026
+#define SEMIHOSTING_EXIT_FAILURE 0x20023
 
 // clang-format on

@@ -29,5 +29,19 @@ set(xz_sources xz_dec_bcj.c xz_dec_lzma2.c xz_dec_stream.c)
 list(TRANSFORM xz_sources PREPEND "${xz_dir}/")
 add_image_library(xz ${xz_sources})
 target_include_directories(xz SYSTEM PUBLIC "${xz_dir}")
-target_compile_options(xz PRIVATE -w -includedecompress/xz_port.h -O3)
+target_compile_options(xz PRIVATE -w -includedecompress/xz_port.h)
 target_link_libraries(xz PRIVATE decompress)
+
+# The porting header says why. Other folders still see this file as C.
+set_source_files_properties("${xz_dir}/xz_dec_lzma2.c" PROPERTIES LANGUAGE CXX)
+
+# Nearly all of a boot is spent in these files, so they alone are built for speed. The options
+# come from measurements with scripts/bench; docs/speed.md says what each one gives.
+if(CMAKE_CROSSCOMPILING)
+  set_property(SOURCE "${xz_dir}/xz_dec_lzma2.c" PROPERTY COMPILE_OPTIONS
+    -O3 --param=max-inline-insns-auto=400 -funroll-loops --param=max-unroll-times=3
+    -mtune=cortex-a15 -fno-schedule-insns -fschedule-fusion
+    -fno-tree-loop-optimize --param=max-loop-header-insns=0 -fno-split-paths
+    -fno-tree-fre -fno-tree-sink)
+  set_property(SOURCE "${xz_dir}/xz_dec_bcj.c" PROPERTY COMPILE_OPTIONS -O2 -funroll-loops)
+endif()

@@ -29,9 +29,10 @@ void xz_crc32_init() {
   }
 }
 
-// Every byte of the kernel passes through here, so the bulk is fed a word at a time.
+// Every byte of the kernel passes through here, so the bulk is fed in unrolled runs of words.
 uint32_t xz_crc32(const uint8_t* buf, size_t size, uint32_t crc) {
   static_assert(std::endian::native == std::endian::little);
+  constexpr uint32_t run_size = 8 * sizeof(word);
   const crc32_lookup& table = *global_offset_table.crc32_table;
   const uint8_t* const end = buf + size;
 
@@ -39,10 +40,13 @@ uint32_t xz_crc32(const uint8_t* buf, size_t size, uint32_t crc) {
   while (buf != end && address_of(buf) % sizeof(word) != 0) {
     crc = shift_byte_out(table, crc ^ *buf++);
   }
-  const uint8_t* const words_end = buf + align_down(static_cast<size_t>(end - buf), sizeof(word));
-  for (; buf != words_end; buf += sizeof(word)) {
-    crc ^= *reinterpret_cast<const word*>(buf);
-    for (size_t i = 0; i < sizeof(word); ++i) {
+  const uint8_t* const runs_end = buf + align_down(static_cast<size_t>(end - buf), run_size);
+  for (; buf != runs_end; buf += run_size) {
+#pragma GCC unroll 32
+    for (uint32_t i = 0; i < run_size; ++i) {
+      if (i % sizeof(word) == 0) {
+        crc ^= *reinterpret_cast<const word*>(buf + i);
+      }
       crc = shift_byte_out(table, crc);
     }
   }

@@ -18,8 +18,6 @@ void print(const char* format, ...) {
 }
 
 void power_off(bool success) {
-  constexpr uint32_t application_exit = 0x20026;
-  constexpr uint32_t run_time_error = 0x20023;
-  semihosting_call(SEMIHOSTING_EXIT, success ? application_exit : run_time_error);
+  semihosting_call(SEMIHOSTING_EXIT, success ? SEMIHOSTING_EXIT_SUCCESS : SEMIHOSTING_EXIT_FAILURE);
   halt_processor("the debug monitor did not power off");
 }

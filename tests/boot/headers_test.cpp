@@ -76,6 +76,11 @@ TEST(Headers, DescribeAnEfiApplicationThatOwnsItsHeap) {
   }
 }
 
+TEST(Headers, AddAtMost56KiBToAnyStream) {
+  const uint32_t size_word_and_longest_padding = 4 + 0xFFF;
+  EXPECT_LE(demo_image()["payload_start"] + size_word_and_longest_padding + 0x200, 56 * KiB);
+}
+
 TEST(Headers, DataOpensWithTheAddressTableInItsOrder) {
   const image& demo = demo_image();
   const uint32_t bss = demo.contents.size();

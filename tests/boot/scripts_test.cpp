@@ -13,7 +13,7 @@ using testing::StartsWith;
 command script(const std::string& name) { return {source_path("scripts/" + name)}; }
 
 TEST(Scripts, HaveHelp) {
-  for (const char* name : {"build-image", "lint", "run", "test"}) {
+  for (const char* name : {"bench", "build-image", "lint", "run", "test"}) {
     EXPECT_THAT(output_of(script(name) + command{"--help"}),
                 StartsWith(format("usage: scripts/%s", name)));
   }
