@@ -45,10 +45,13 @@ early_caches_test:
 	cmplo	kernel_dest, r1
 	blo	.Ldefer_caches
 
-	// So it must in the last 256 MiB of the address space: the cached window is empty there,
-	// and a copy of the image would land in execute-never memory.
+	// It also waits when a copy of the image would land outside the cached window, where memory
+	// is execute-never: the window is empty in the last 256 MiB of the address space, and a huge
+	// kernel fills it.
+	load_unpacked_size r2
 	sub	r0, kernel_dest, #SECTION_MAP_SIZE
 	cmp	r0, #-CACHED_WINDOW_SIZE
+	cmplo	r2, #CACHED_WINDOW_SIZE - SECTION_SIZE
 	bhs	.Ldefer_caches
 
 	bl	enable_caches

@@ -114,6 +114,16 @@ TEST(DirectRoad, MovesInTheLast256MiBOfTheAddressSpace) {
   expect_boot(wrapped, kernel, {virt_board(false, 3072), 0xFFE00000, tree}, 0xF8008000, stays);
 }
 
+// The start-up goes by the recorded size alone, so the stream can be short.
+TEST(DirectRoad, MovesAboveAKernelThatFillsTheCachedWindow) {
+  const bytes kernel = demo_kernel(20'000);
+  for (const uint32_t recorded_size : {255 * MiB - 1, 256 * MiB}) {
+    direct_machine machine(link_image(pack_kernel(kernel), recorded_size),
+                           {virt_board(false, 512), virt_ram + 8 * MiB});
+    EXPECT_THAT(machine.run_to_power_off(), HasSubstr("entered at 0x40008000"));
+  }
+}
+
 TEST(DirectRoad, RunsOutsideTheCachedWindowWithItsCodeAcrossTwoSections) {
   const bytes kernel = demo_kernel(20'000);
   const image wrapped = wrap_kernel(kernel);
