@@ -42,6 +42,6 @@ if(CMAKE_CROSSCOMPILING)
     -O3 --param=max-inline-insns-auto=400 -funroll-loops --param=max-unroll-times=3
     -mtune=cortex-a15 -fno-schedule-insns -fschedule-fusion
     -fno-tree-loop-optimize --param=max-loop-header-insns=0 -fno-split-paths
-    -fno-tree-fre -fno-tree-sink)
+    -fno-tree-fre -fno-tree-sink -fgcse-sm -fno-rerun-cse-after-loop)
   set_property(SOURCE "${xz_dir}/xz_dec_bcj.c" PROPERTY COMPILE_OPTIONS -O2 -funroll-loops)
 endif()
