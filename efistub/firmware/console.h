@@ -3,8 +3,8 @@
 
 #include "efistub/firmware/system_table.h"
 
-// A format may open with one of these. Its message is shown, behind "EFI stub: ", only when the
-// digit is below efi_loglevel.
+// A format may open with a message_level_prefix. Its message is shown, behind "EFI stub: ", only
+// when the digit is below efi_loglevel.
 #define LOG_ERROR "\0013"
 #define LOG_WARNING "\0014"
 #define LOG_INFO "\0016"

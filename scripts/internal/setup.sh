@@ -83,18 +83,23 @@ quietly() {
   }
 }
 
-# Configures a preset unless that has been done. Scripts that run side by side take turns.
+# Configures a preset, unless that has been done for this very folder: a checkout may have been
+# moved or copied. Scripts that run side by side take turns.
 configure_preset() {
   mkdir -p "$root/build"
-  [[ ! -f $root/build/$1/build.ninja ]] || return 0
+  local build=$root/build/$1 sources=''
+  [[ ! -f $build/build.ninja ]] ||
+    sources=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  [[ ! $sources -ef $root ]] || return 0
   say "Configuring build/$1"
-  flock "$root/build" cmake -S "$root" --preset "$1" >/dev/null || die "could not configure build/$1"
+  flock "$root/build" cmake --fresh -S "$root" --preset "$1" >/dev/null ||
+    die "could not configure build/$1"
 }
 
 # build_preset PRESET [TARGET]
 build_preset() {
   configure_preset "$1"
-  say "Building in build/$1"
+  say "Building in build/$1 (the first time can take a minute or two)"
   quietly flock "$root/build" cmake --build "$root/build/$1" --target "${2:-all}" ||
     die "the build failed"
 }
