@@ -162,11 +162,19 @@ bytes with_bit_flipped(bytes data, size_t offset) {
   return data;
 }
 
-TEST(DirectRoad, BootsAStreamWithoutACheck) {
-  const bytes kernel = demo_kernel(20'000);
-  const bytes stream = packed_with(kernel, {"--check=none", "--arm", "--lzma2"});
-  expect_boot(link_image(stream, kernel.size()), kernel, {bare_board("sa1100"), 32 * MiB}, 0x8000,
-              stays);
+TEST(DirectRoad, BootsEveryKindOfSupportedStream) {
+  // What has been packed once is stored as it is, and the decoder starts afresh behind it.
+  const bytes kernel =
+      demo_kernel(50'001) + pack_kernel(sample_data(MiB)) + bytes(3 * MiB) + sample_data(50'000);
+  const command cases[] = {
+      {"--check=crc32", "--arm", "--lzma2"},
+      {"--check=none", "--arm", "--lzma2=lc=1,lp=3,pb=4"},
+      {"--check=crc32", "--lzma2", "--block-size=300001"},
+  };
+  for (const command& options : cases) {
+    expect_boot(link_image(packed_with(kernel, options), kernel.size()), kernel,
+                {bare_board("sa1100"), 32 * MiB}, 0x8000, stays);
+  }
 }
 
 TEST(DirectRoad, HaltsOnABadPayloadAndKeepsWithinTheRecordedSize) {

@@ -39,13 +39,7 @@ TEST_P(EveryFirmware, HandsOverTheKernelTheCommandLineAndTheTables) {
                            0x40008000, 0xFFFFFFFF, machine.tree_address,
                            format("%s mode, IRQ masked, FIQ masked", hyp ? "Hyp" : "SVC"))));
   EXPECT_TRUE(machine.ram.holds(machine.kernel_address, kernel));
-  EXPECT_EQ(machine.fdtget({"-tbx", "/chosen", "bootargs"}), [&] {
-    std::string listed;
-    for (const uint8_t byte : bytes_of(cmdline)) {
-      listed += format("%x ", byte);
-    }
-    return listed + "0\n";
-  }());
+  EXPECT_EQ(machine.fdtget({"-ts", "/chosen", "bootargs"}), cmdline + "\n");
 
   EXPECT_EQ(machine.ram.read(machine.chosen("uefi-system-table"), 8), bytes_of("IBI SYST"));
   EXPECT_EQ(machine.chosen("uefi-mmap-desc-ver"), 1);
