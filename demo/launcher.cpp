@@ -17,15 +17,12 @@ namespace {
 constexpr EFI_GUID EFI_DEVICE_PATH_PROTOCOL_GUID =
     make_guid(0x09576E91, 0x6D3F, 0x11D2, 0x8E39, 0x00A0C969723B);
 
-constexpr uint8_t node_size = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 constexpr uint8_t name_size = sizeof(u"\\kovra.efi");
 
 constexpr struct {
-  EFI_DEVICE_PATH_PROTOCOL file = {
-      MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, {node_size + name_size, 0}};
+  EFI_DEVICE_PATH_PROTOCOL file = device_path_node(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, name_size);
   char16_t name[name_size / sizeof(char16_t)] = u"\\kovra.efi";
-  EFI_DEVICE_PATH_PROTOCOL end = {
-      END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {node_size, 0}};
+  EFI_DEVICE_PATH_PROTOCOL end = end_of_device_path;
 } image_file_path;
 
 using handle_buffer = std::array<EFI_HANDLE, 512>;
@@ -36,7 +33,7 @@ EFI_STATUS connect_all_drivers() {
   UINTN size = sizeof(handles);
   RETURN_IF_FAILED(
       boot_services().LocateHandle(AllHandles, nullptr, nullptr, &size, handles.data()));
-  for (EFI_HANDLE handle : handle_list(handles).first(size / sizeof(EFI_HANDLE))) {
+  for (EFI_HANDLE handle : handles_in(handles.data(), size)) {
     ignore_status(boot_services().ConnectController(handle, nullptr, nullptr, true));
   }
   return EFI_SUCCESS;
@@ -62,7 +59,7 @@ EFI_STATUS load_image(EFI_HANDLE parent, EFI_HANDLE* image) {
   handle_buffer volumes;
   UINTN size = sizeof(volumes);
   RETURN_IF_FAILED(locate_handles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &size, volumes.data()));
-  for (EFI_HANDLE volume : handle_list(volumes).first(size / sizeof(EFI_HANDLE))) {
+  for (EFI_HANDLE volume : handles_in(volumes.data(), size)) {
     if (const EFI_STATUS status = load_image_from(volume, parent, image); status != EFI_NOT_FOUND) {
       return status;
     }

@@ -36,7 +36,6 @@ void apply_efi_items(const char* list) {
 }
 
 void apply_parameter(const char* name, const char* value) {
-  static constexpr char framebuffer[] = "efifb:";
   if (equals(name, "nokaslr")) {
     efi_nokaslr = true;
   } else if (equals(name, "quiet")) {
@@ -45,8 +44,8 @@ void apply_parameter(const char* name, const char* value) {
     efi_noinitrd = true;
   } else if (equals(name, "efi") && value != nullptr) {
     apply_efi_items(value);
-  } else if (equals(name, "video") && value != nullptr && has_prefix(value, framebuffer)) {
-    parse_efifb_option(value + strlen(framebuffer));
+  } else if (equals(name, "video") && value != nullptr && take_prefix(value, "efifb:")) {
+    parse_efifb_option(value);
   }
 }
 

@@ -29,6 +29,6 @@ inline EFI_STATUS locate_handles(const EFI_GUID& guid, UINTN* size, EFI_HANDLE* 
 
 using handle_list = std::span<const EFI_HANDLE>;
 
-inline handle_list handles_in(const pool_buffer<EFI_HANDLE>& buffer, UINTN size) {
-  return {buffer.get(), size / sizeof(EFI_HANDLE)};
+inline handle_list handles_in(const EFI_HANDLE* buffer, UINTN size) {
+  return {buffer, size / sizeof(EFI_HANDLE)};
 }

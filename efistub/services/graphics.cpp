@@ -66,7 +66,8 @@ EFI_STATUS setup_graphics_output(screen_info_record* record, const EFI_GUID* pro
   pool_buffer<EFI_HANDLE> handles;
   RETURN_IF_FAILED(allocate_pool(EfiLoaderData, list_size, handles));
   RETURN_IF_FAILED(locate_handles(*protocol, &list_size, handles.get()));
-  EFI_GRAPHICS_OUTPUT_PROTOCOL* output = choose_output(handles_in(handles, list_size), *protocol);
+  EFI_GRAPHICS_OUTPUT_PROTOCOL* output =
+      choose_output(handles_in(handles.get(), list_size), *protocol);
   if (output == nullptr) {
     return EFI_NOT_FOUND;
   }

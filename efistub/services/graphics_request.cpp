@@ -1,7 +1,5 @@
 #include "efistub/services/graphics_request.h"
 
-#include <cstring>
-
 #include "efistub/text/char_classes.h"
 #include "efistub/text/numbers.h"
 #include "efistub/text/parameters.h"
@@ -13,14 +11,6 @@ namespace {
 
 // Each take_ routine steps over what it names, or returns false.
 
-bool take_word(const char*& text, const char* word) {
-  if (!has_prefix(text, word)) {
-    return false;
-  }
-  text += strlen(word);
-  return true;
-}
-
 bool take_decimal(const char*& text, uint32_t& number) {
   if (!is_digit(*text)) {
     return false;
@@ -31,9 +21,9 @@ bool take_decimal(const char*& text, uint32_t& number) {
 
 bool take_format_or_depth(const char*& text, graphics_request_record& request) {
   uint32_t depth = any_depth;
-  if (take_word(text, "rgb")) {
+  if (take_prefix(text, "rgb")) {
     request.pixel_format = PixelRedGreenBlueReserved8BitPerColor;
-  } else if (take_word(text, "bgr")) {
+  } else if (take_prefix(text, "bgr")) {
     request.pixel_format = PixelBlueGreenRedReserved8BitPerColor;
   } else if (!take_decimal(text, depth)) {
     return false;
@@ -44,7 +34,7 @@ bool take_format_or_depth(const char*& text, graphics_request_record& request) {
 
 // mode=NUMBER
 void parse_mode_number(const char* item) {
-  if (!take_word(item, "mode=")) {
+  if (!take_prefix(item, "mode=")) {
     return;
   }
   const auto number = static_cast<uint32_t>(text_to_u64(item, &item, 0));
@@ -57,9 +47,9 @@ void parse_mode_number(const char* item) {
 // WIDTHxHEIGHT, then perhaps -rgb, -bgr or -DEPTH
 void parse_resolution(const char* item) {
   graphics_request_record request = {request_kind::resolution, 0, 0, any_pixel_format, any_depth};
-  if (take_decimal(item, request.mode_or_width) && take_word(item, "x") &&
+  if (take_decimal(item, request.mode_or_width) && take_prefix(item, "x") &&
       take_decimal(item, request.height) &&
-      (!take_word(item, "-") || take_format_or_depth(item, request)) && ends_item(item)) {
+      (!take_prefix(item, "-") || take_format_or_depth(item, request)) && ends_item(item)) {
     graphics_request = request;
   }
 }

@@ -10,14 +10,11 @@ namespace {
 constexpr EFI_GUID KOVRA_EFI_INITRD_MEDIA_GUID =
     make_guid(0x5568E427, 0x68FC, 0x4F3D, 0xAC74, 0xCA555231CC68);
 
-constexpr uint8_t node_size = sizeof(EFI_DEVICE_PATH_PROTOCOL);
-
 constexpr struct {
-  EFI_DEVICE_PATH_PROTOCOL vendor = {
-      MEDIA_DEVICE_PATH, MEDIA_VENDOR_DP, {node_size + sizeof(EFI_GUID), 0}};
+  EFI_DEVICE_PATH_PROTOCOL vendor =
+      device_path_node(MEDIA_DEVICE_PATH, MEDIA_VENDOR_DP, sizeof(EFI_GUID));
   EFI_GUID vendor_guid = KOVRA_EFI_INITRD_MEDIA_GUID;
-  EFI_DEVICE_PATH_PROTOCOL end = {
-      END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {node_size, 0}};
+  EFI_DEVICE_PATH_PROTOCOL end = end_of_device_path;
 } initrd_media_path;
 static_assert(sizeof(initrd_media_path) == 24);
 

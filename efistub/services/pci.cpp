@@ -87,10 +87,10 @@ void disable_pci_bus_mastering() {
   }
 
   // Drivers first: one may need its device to reach memory in order to stop cleanly.
-  for (EFI_HANDLE handle : handles_in(pci_handle, size)) {
+  for (EFI_HANDLE handle : handles_in(pci_handle.get(), size)) {
     disconnect_drivers(handle);
   }
-  for (EFI_HANDLE handle : handles_in(pci_handle, size)) {
+  for (EFI_HANDLE handle : handles_in(pci_handle.get(), size)) {
     stop_bridge(handle);
   }
 }

@@ -39,8 +39,16 @@ bool has_prefix(const char* text, const char* prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+bool take_prefix(const char*& text, const char* prefix) {
+  if (!has_prefix(text, prefix)) {
+    return false;
+  }
+  text += strlen(prefix);
+  return true;
+}
+
 bool first_item_is(const char* list, const char* item) {
-  return has_prefix(list, item) && ends_item(list + strlen(item));
+  return take_prefix(list, item) && ends_item(list);
 }
 
 const char* skip_item(const char* list) {

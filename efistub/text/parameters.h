@@ -8,6 +8,9 @@ char* split_next_param(char* text, const char** name, const char** value);
 
 bool has_prefix(const char* text, const char* prefix);
 
+// Steps over `prefix` when `text` begins with it.
+bool take_prefix(const char*& text, const char* prefix);
+
 // Whether `position` is at the end of a list's item.
 inline bool ends_item(const char* position) { return *position == ',' || *position == '\0'; }
 

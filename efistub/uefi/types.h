@@ -56,3 +56,12 @@ constexpr uint8_t MEDIA_VENDOR_DP = 0x03;
 constexpr uint8_t MEDIA_FILEPATH_DP = 0x04;
 constexpr uint8_t END_DEVICE_PATH_TYPE = 0x7F;
 constexpr uint8_t END_ENTIRE_DEVICE_PATH_SUBTYPE = 0xFF;
+
+// The head of a node that has `data_size` bytes behind it.
+constexpr EFI_DEVICE_PATH_PROTOCOL device_path_node(uint8_t type, uint8_t subtype,
+                                                    uint8_t data_size) {
+  return {type, subtype, {static_cast<uint8_t>(sizeof(EFI_DEVICE_PATH_PROTOCOL) + data_size), 0}};
+}
+
+constexpr EFI_DEVICE_PATH_PROTOCOL end_of_device_path =
+    device_path_node(END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 0);
