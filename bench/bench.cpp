@@ -85,8 +85,7 @@ void print_speed(const bytes& kernel) {
 
 // The bytes of code and constants that each archive has in the image, from the linker's map.
 std::map<std::string, uint32_t> sizes_by_archive(const fs::path& map_file) {
-  const bytes contents = read_file(map_file);
-  const std::string text(contents.begin(), contents.end());
+  const std::string text = read_text(map_file);
   const size_t start = text.find("\n.text ");
   std::istringstream lines(text.substr(start, text.find("\n.payload ") - start));
 

@@ -57,8 +57,7 @@ TEST(BuildRules, RefuseCodeThatBreaksThem) {
 }
 
 TEST(BuildRules, RefuseAnOrderThatLetsTheKernelOverwriteLiveCode) {
-  const bytes original = read_file(arm_build_path("image.ld"));
-  std::string script(original.begin(), original.end());
+  std::string script = read_text(arm_build_path("image.ld"));
   script.insert(script.find("KEEP(*(.startup.check_image_placement))"),
                 "KEEP(*(.startup.hyp_trap_vector_table))\n");
   const fs::path build = scratch_path("build");

@@ -2,14 +2,6 @@
 
 #include <sstream>
 
-namespace {
-
-uint32_t number_behind(const std::string& text, const std::string& label) {
-  return std::stoul(text.substr(text.find(label) + label.size()), nullptr, 16);
-}
-
-}  // namespace
-
 uefi_machine::uefi_machine(std::string firmware) : firmware_(std::move(firmware)) {
   put_on_disk("kovra.efi", demo_image().contents);
 }
@@ -30,8 +22,8 @@ std::string uefi_machine::boot(const command& options, const command& qemu_optio
   if (!console.ends_with("Powering off.\n")) {
     throw std::runtime_error("the demo kernel did not run to its end");
   }
-  kernel_address = number_behind(console, "kernel entered at ");
-  tree_address = number_behind(console, ", r2 ");
+  kernel_address = hex_behind(console, "kernel entered at ");
+  tree_address = hex_behind(console, ", r2 ");
   const uint32_t tree_size = __builtin_bswap32(ram.word(tree_address + 4));
   tree_file = scratch_file("received.dtb", ram.read(tree_address, tree_size));
   return console.substr(console.find("EFI stub: "));

@@ -174,12 +174,11 @@ TEST(UefiRoad, StopsBusMasteringOnABridgeOnlyWhenAsked) {
     machine.boot({"--append", asked ? "efi=disable_early_pci_dma" : ""},
                  {"-device", "pci-bridge,id=bridge,chassis_nr=1,addr=1", "-device",
                   "virtio-rng-pci,bus=bridge,addr=1", "-trace", "pci_cfg_write", "-D", log});
-    const bytes contents = read_file(log);
-    const std::string writes(contents.begin(), contents.end());
+    const std::string writes = read_text(log);
     const auto is_bus_master = [&](const std::string& device) {
       const std::string command_write = device + " @0x4 <- ";
       const size_t last = writes.rfind(command_write);
-      return (std::stoul(writes.substr(last).substr(command_write.size()), nullptr, 16) & 4) != 0;
+      return (hex_behind(writes.substr(last), command_write) & 4) != 0;
     };
     EXPECT_EQ(is_bus_master("pci-bridge 00:01.0"), !asked);
     EXPECT_EQ(is_bus_master("virtio-rng-pci 01:01.0"), !asked);  // its driver has stopped

@@ -33,15 +33,11 @@ command qemu_command(const image& loaded, const direct_boot& boot, const guest_r
   command words = {"qemu-system-arm", "-nodefaults", "-semihosting"};
   words = words + command{"-display", "none", "-monitor", "stdio"};
   words = words + command{"-M", boot.hardware.machine, "-cpu", boot.hardware.cpu};
-  words = words + ram.qemu_options() + boot.qemu_options;
+  words = words + ram.qemu_options();
   for (const auto& [address, contents] : files) {
     words = words + load(scratch_file(format("at-%08x", address), contents), address);
   }
   return words + command{"-device", format("loader,addr=0x%x,cpu-num=0", loader_address)};
-}
-
-uint32_t register_in(const std::string& dump, const std::string& name) {
-  return std::stoul(dump.substr(dump.find(name + "=") + name.size() + 1, 8), nullptr, 16);
 }
 
 }  // namespace
@@ -68,8 +64,8 @@ std::string direct_machine::run_to_halt() {
   for (;; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
     qemu_.send("info registers\n");
     const std::string dump = qemu_.read_through("PSR=");
-    if (ram.word(register_in(dump, "R15")) == branch_to_itself) {
-      const bytes text = ram.read(register_in(dump, "R00"), 128);
+    if (ram.word(hex_behind(dump, "R15=")) == branch_to_itself) {
+      const bytes text = ram.read(hex_behind(dump, "R00="), 128);
       return {text.begin(), std::find(text.begin(), text.end(), 0)};
     }
   }

@@ -25,7 +25,6 @@ struct direct_boot {
   uint32_t load_address;
   bytes boot_data;  // r2 points at it, or is 0 if there is none
   std::map<uint32_t, bytes> other_files;
-  command qemu_options;
 };
 
 class direct_machine {

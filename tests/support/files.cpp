@@ -57,6 +57,11 @@ bytes read_file(const fs::path& file) {
   return contents;
 }
 
+std::string read_text(const fs::path& file) {
+  const bytes contents = read_file(file);
+  return {contents.begin(), contents.end()};
+}
+
 void write_file(const fs::path& file, const bytes& contents) {
   std::ofstream stream(file, std::ios::binary);
   stream.exceptions(std::ios::failbit | std::ios::badbit);
@@ -102,6 +107,10 @@ bytes sample_data(size_t size) {
     }
   }
   return slice(words_as_bytes(words), 0, size);
+}
+
+uint32_t hex_behind(const std::string& text, const std::string& label) {
+  return std::stoul(text.substr(text.find(label)).substr(label.size()), nullptr, 16);
 }
 
 std::string format(const char* pattern, ...) {

@@ -21,6 +21,7 @@ fs::path scratch_path(const std::string& name);
 fs::path scratch_file(const std::string& name, const bytes& contents);
 
 bytes read_file(const fs::path& file);
+std::string read_text(const fs::path& file);
 void write_file(const fs::path& file, const bytes& contents);
 
 bytes bytes_of(std::string_view text);
@@ -31,5 +32,8 @@ uint32_t word_at(const bytes& data, size_t offset);  // little-endian
 
 // Data that packs about as well as code, has A32 calls in it, and differs from place to place.
 bytes sample_data(size_t size);
+
+// The hexadecimal number that follows the first `label` in `text`.
+uint32_t hex_behind(const std::string& text, const std::string& label);
 
 [[gnu::format(printf, 1, 2)]] std::string format(const char* pattern, ...);

@@ -137,8 +137,8 @@ int process::finish() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-outcome run(const command& words, std::chrono::seconds limit) {
-  process program(words, limit);
+outcome run(const command& words) {
+  process program(words);
   const int status = program.finish();
   return {status, program.output()};
 }

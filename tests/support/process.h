@@ -48,7 +48,7 @@ struct outcome {
   std::string output;
 };
 
-outcome run(const command& words, std::chrono::seconds limit = std::chrono::seconds(120));
+outcome run(const command& words);
 
 // The output of a command that has to succeed.
 std::string output_of(const command& words);
