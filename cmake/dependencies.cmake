@@ -23,7 +23,8 @@ set(libfdt_sources fdt.c fdt_empty_tree.c fdt_ro.c fdt_rw.c fdt_sw.c fdt_wip.c)
 list(TRANSFORM libfdt_sources PREPEND "${libfdt_dir}/")
 add_image_library(fdt ${libfdt_sources})
 target_include_directories(fdt SYSTEM PUBLIC "${libfdt_dir}")
-target_compile_options(fdt PRIVATE -w)
+# libfdt refuses a property of nearly 2 GiB only if its sums of offsets wrap.
+target_compile_options(fdt PRIVATE -w -fwrapv)
 
 set(xz_sources xz_dec_bcj.c xz_dec_lzma2.c xz_dec_stream.c)
 list(TRANSFORM xz_sources PREPEND "${xz_dir}/")

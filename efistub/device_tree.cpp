@@ -17,6 +17,29 @@ EFI_STATUS status_from(int libfdt_result) {
   return libfdt_result < 0 ? EFI_LOAD_ERROR : EFI_SUCCESS;
 }
 
+// libfdt reads the list by words wherever it lies, and fdt_open_into takes the error for a list
+// without an end as its length. Such a list may also find a false end in the structure block.
+bool has_sound_reservation_list(const void* tree) {
+  const uint32_t start = fdt_off_mem_rsvmap(tree);
+  if (start % sizeof(fdt64_t) != 0) {
+    return false;
+  }
+  const int count = fdt_num_mem_rsv(tree);
+  if (count < 0) {
+    return false;
+  }
+  const size_t end = start + (static_cast<size_t>(count) + 1) * sizeof(fdt_reserve_entry);
+  return fdt_off_dt_struct(tree) < start || fdt_off_dt_struct(tree) >= end;
+}
+
+// fdt_open_into adds these sizes up in an int. A structure block that ends inside a word loses its
+// last property when that is rewritten. Before version 17 the header has no size for that block.
+bool has_sound_block_sizes(const void* tree) {
+  const uint32_t structure_size = fdt_version(tree) >= 17 ? fdt_size_dt_struct(tree) : 0;
+  return structure_size % FDT_TAGSIZE == 0 && structure_size <= max_fdt_size &&
+         fdt_size_dt_strings(tree) <= max_fdt_size;
+}
+
 EFI_STATUS copy_given_tree(void* tree, const void* given, uint32_t given_size) {
   RETURN_IF_FAILED(log_if_failed(status_from(fdt_check_header(given)),
                                  LOG_ERROR "ERROR: Device Tree header not valid!\n"));
@@ -24,8 +47,11 @@ EFI_STATUS copy_given_tree(void* tree, const void* given, uint32_t given_size) {
     stub_log(LOG_ERROR "ERROR: Truncated device tree! foo!\n");
     return EFI_LOAD_ERROR;
   }
-  return is_safe_to_walk(given) ? status_from(fdt_open_into(given, tree, max_fdt_size))
-                                : EFI_LOAD_ERROR;
+  if (!has_sound_reservation_list(given) || !has_sound_block_sizes(given) ||
+      !is_safe_to_walk(given)) {
+    return EFI_LOAD_ERROR;
+  }
+  return status_from(fdt_open_into(given, tree, max_fdt_size));
 }
 
 EFI_STATUS create_empty_tree(void* tree) {

@@ -157,11 +157,23 @@ TEST(Entry, FailsOnABadTreeFromAFile) {
     fdt_setprop_placeholder(tree.data(), 0, "filler", int(size) - 128, &value);
     return tree;
   };
+  const bytes with_zeros = device_tree("zeros = <0 0 0 0 0 0>;");
+  const bytes with_chosen = device_tree(
+      "chosen { bootargs; kovra,uefi-system-table; kovra,uefi-mmap-start; kovra,uefi-mmap-size;"
+      "kovra,uefi-mmap-desc-size; kovra,uefi-mmap-desc-ver = [01]; };");
   const std::pair<bytes, std::string> cases[] = {
       {bytes_of("x"), logged("ERROR: Device Tree header not valid!")},
       {slice(small_tree(), 0, small_tree().size() - 1),
        logged("ERROR: Truncated device tree! foo!")},
       {with_tree_word(small_tree(), first_property_length, -12), ""},
+      {with_tree_word(small_tree(), first_property_length, 0x7FFFFFF0), ""},
+      {with_tree_word(small_tree(), 52, 1), ""},   // the reservations have no end
+      {with_tree_word(with_zeros, 52, 1), ""},     // or a false one, in a property
+      {with_tree_word(with_zeros, 16, 0x29), ""},  // they start at an odd offset
+      // They have no end, and lie behind the structure block.
+      {with_tree_word(small_tree(), 16, fdt_off_dt_strings(small_tree().data()) & ~7U), ""},
+      // The structure block ends right behind the last property's one byte.
+      {with_tree_word(with_chosen, 36, fdt_size_dt_struct(with_chosen.data()) - 15), ""},
       {tree_of_size(3 * MiB), ""},
       {tree_of_size(2 * MiB), ""},  // it fits, but "/chosen" then doesn't
   };
@@ -174,6 +186,36 @@ TEST(Entry, FailsOnABadTreeFromAFile) {
                 EndsWith(logged("Exiting boot services...") + reason +
                          logged("ERROR: Unable to construct new device tree.") + final_failure));
     run.expect_everything_given_back();
+  }
+}
+
+// Unlike a file, the firmware's tree has no length to hold its header against.
+TEST(Entry, FailsOnATreeOfTheFirmwaresWhoseSizesOverflow) {
+  for (const size_t size_field : {32, 36}) {
+    bytes tree = with_tree_word(small_tree(), 4, 0x7FFFFFFC);
+    tree = with_tree_word(tree, 12, 56);  // the strings lie over the structure block
+    stub_run run;
+    run.add_table(guid::device_tree, with_tree_word(tree, size_field, 0x7FFFFFC4));
+    EXPECT_EQ(run.boot(), EFI_LOAD_ERROR);
+    EXPECT_THAT(run.console(),
+                EndsWith(logged("ERROR: Unable to construct new device tree.") + final_failure));
+    run.expect_everything_given_back();
+  }
+}
+
+TEST(Entry, TakesValidTreesOfOtherLayouts) {
+  const uint32_t size = small_tree().size();
+  const uint32_t list = align_up(size, 8);
+  const bytes longer = with_tree_word(small_tree() + bytes(list + 16 - size), 4, list + 16);
+  const bytes cases[] = {
+      with_tree_word(longer, 16, list),                               // the reservations come last
+      with_tree_word(with_tree_word(small_tree(), 20, 16), 36, ~0U),  // version 16 has no such word
+  };
+  for (const bytes& tree : cases) {
+    stub_run run;
+    run.add_table(guid::device_tree, tree);
+    ASSERT_EQ(run.boot(), EFI_SUCCESS);
+    EXPECT_EQ(run.property("/", "model"), c_string("given"));
   }
 }
 
