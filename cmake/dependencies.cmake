@@ -4,20 +4,24 @@
 set(KOVRA_LIBFDT_DIR "" CACHE PATH "Folder with the .c and .h files of libfdt (empty: fetch them)")
 set(KOVRA_XZ_DIR "" CACHE PATH "Folder with the .c and .h files of XZ Embedded (empty: fetch them)")
 
-# Sets `result` to `own_copy`, or else to a fetched copy of the given folders of `package`.
-function(locate_sources result own_copy name package)
-  set(folder "${own_copy}")
-  if(NOT folder)
+# Sets `result` to the folder in the variable `setting`, or else to a fetched copy of the given
+# folders of `package`.
+function(locate_sources result setting header name package)
+  set(folder "${${setting}}")
+  if(folder STREQUAL "")
     set(folder "${PROJECT_SOURCE_DIR}/build/sources/${name}")
     execute_process(
       COMMAND "${PROJECT_SOURCE_DIR}/scripts/internal/fetch-sources" "${folder}" ${package} ${ARGN}
       COMMAND_ERROR_IS_FATAL ANY)
+  elseif(NOT EXISTS "${folder}/${header}")
+    message(FATAL_ERROR "${setting} names '${folder}', which has no ${header}. "
+                        "Set it to the library's folder, or to nothing for Debian's copy.")
   endif()
   set(${result} "${folder}" PARENT_SCOPE)
 endfunction()
 
-locate_sources(libfdt_dir "${KOVRA_LIBFDT_DIR}" libfdt arm-trusted-firmware lib/libfdt)
-locate_sources(xz_dir "${KOVRA_XZ_DIR}" xz-embedded busybox archival/libarchive/unxz)
+locate_sources(libfdt_dir KOVRA_LIBFDT_DIR libfdt.h libfdt arm-trusted-firmware lib/libfdt)
+locate_sources(xz_dir KOVRA_XZ_DIR xz.h xz-embedded busybox archival/libarchive/unxz)
 
 set(libfdt_sources fdt.c fdt_empty_tree.c fdt_ro.c fdt_rw.c fdt_sw.c fdt_wip.c)
 list(TRANSFORM libfdt_sources PREPEND "${libfdt_dir}/")

@@ -5,6 +5,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
 
+# Scripts and the tools that they start change their folder.
+[[ ${TMPDIR:-/} == /* ]] || export TMPDIR=$PWD/$TMPDIR
+
 say() { printf '%s\n' "$*" >&2; }
 
 die() {
@@ -84,15 +87,18 @@ quietly() {
 }
 
 # Configures a preset, unless that has been done for this very folder: a checkout may have been
-# moved or copied. Scripts that run side by side take turns.
+# moved or copied. The user's own copies of the libraries stay chosen, also after a configure that
+# failed. Scripts that run side by side take turns.
 configure_preset() {
   mkdir -p "$root/build"
-  local build=$root/build/$1 sources=''
+  local build=$root/build/$1 sources='' own_copies=()
   [[ ! -f $build/build.ninja ]] ||
     sources=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
   [[ ! $sources -ef $root ]] || return 0
+  [[ ! -f $build/CMakeCache.txt ]] ||
+    mapfile -t own_copies < <(sed -En 's/^KOVRA_(LIBFDT|XZ)_DIR:/-D&/p' "$build/CMakeCache.txt")
   say "Configuring build/$1"
-  flock "$root/build" cmake --fresh -S "$root" --preset "$1" >/dev/null ||
+  flock "$root/build" cmake --fresh -S "$root" --preset "$1" "${own_copies[@]}" >/dev/null ||
     die "could not configure build/$1"
 }
 

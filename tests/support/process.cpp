@@ -28,6 +28,7 @@ std::string quoted_for_shell(const std::string& word) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that is killed leaves no emulator behind
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
   dup2(input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
   dup2(output, STDERR_FILENO);
@@ -127,6 +128,8 @@ void process::send(const std::string& text) const {
     throw std::runtime_error("the program takes no more input");
   }
 }
+
+void process::interrupt() const { kill(-id_, SIGINT); }
 
 int process::finish() {
   while (read_more()) {

@@ -25,6 +25,7 @@ class process {
   // Returns the new output up to and including `text`; throws if the program ends first.
   std::string read_through(const std::string& text);
   void send(const std::string& text) const;
+  void interrupt() const;  // as Ctrl-C does
 
   // Waits for the end and returns the exit status.
   int finish();
