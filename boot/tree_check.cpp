@@ -5,7 +5,7 @@
 #include "runtime/address.h"
 
 bool is_safe_to_walk(const void* tree) {
-  if ((address_of(tree) | fdt_off_dt_struct(tree)) % FDT_TAGSIZE != 0) {
+  if (address_of(tree) % FDT_TAGSIZE != 0 || fdt_off_dt_struct(tree) % FDT_TAGSIZE != 0) {
     return false;
   }
   for (int offset = 0, next = 0;; offset = next) {

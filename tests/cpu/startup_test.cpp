@@ -220,7 +220,7 @@ class UefiEntry : public testing::Test {
 };
 
 TEST_F(UefiEntry, InSvcModeWithTheMmuOnKeepsTheFirmwaresCachesAndMasks) {
-  cpu.cp15["SCTLR"] = 0x1005;
+  cpu.cp15["SCTLR"] = 0x1001;  // the MMU decides, even with the data cache off
   enter(0x40 | svc_mode, false);
   EXPECT_EQ(cpu.control, 0x40 | svc_mode);
 }
@@ -239,6 +239,11 @@ TEST_F(UefiEntry, InHypModeWithTheMmuOnStaysThereAndTurnsItOffLast) {
   EXPECT_THAT(trace(cpu.events.end() - 3, cpu.events.end()),
               ElementsAre("HVC", "HSCTLR=1020", "ISB"));
   EXPECT_THAT(cpu.events, Contains("HVC").Times(1));
+}
+
+TEST_F(UefiEntry, InHypModeWithTheMmuOnAndTheDataCacheOffStaysThereToo) {
+  cpu.cp15["HSCTLR"] = 0x1001;
+  enter(hyp_mode, false);
 }
 
 TEST_F(UefiEntry, InHypModeWithTheMmuOffDropsToSvcModeAndComesBack) {

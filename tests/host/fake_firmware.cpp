@@ -120,7 +120,7 @@ void fake_firmware::provide_memory() {
     self().pool_requests.push_back(size);
     RETURN_IF_FAILED(enter("AllocatePool"));
     if (size > 16 * MiB) {
-      return EFI_OUT_OF_RESOURCES;
+      return out_of_resources;
     }
     *buffer = pointer_at(self().allocate(type, bytes(size, 0xA5)));
     return EFI_SUCCESS;
@@ -151,7 +151,7 @@ void fake_firmware::provide_memory() {
     RETURN_IF_FAILED(enter("AllocatePages"));
     if (how == 1) {
       if (size > 16 * MiB || (start = self().ram.take(size, page)) + size - 1 > *memory) {
-        return EFI_NOT_FOUND;
+        return not_found;
       }
     } else if (start % page != 0 ||
                self().pages_.lower_bound(start) != self().pages_.lower_bound(start + size) ||
@@ -159,7 +159,7 @@ void fake_firmware::provide_memory() {
                  return region.Type == 7 && start >= region.PhysicalStart &&
                         start + size <= region.PhysicalStart + region.NumberOfPages * page;
                })) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     for (uint64_t offset = 0; offset < size; offset += page) {
       self().pages_.insert(start + offset);
@@ -186,7 +186,7 @@ void fake_firmware::provide_memory() {
     *stride = self().desc_size;
     const UINTN offered = std::exchange(*size, self().regions.size() * *stride);
     if (offered < *size) {
-      return EFI_BUFFER_TOO_SMALL;
+      return buffer_too_small;
     }
     std::memset(map, 0xEE, offered);
     for (size_t offset = 0; offset < *size; offset += *stride) {
@@ -238,7 +238,7 @@ void fake_firmware::provide_handles() {
     RETURN_IF_FAILED(enter("HandleProtocol"));
     const protocol_list& protocols = *static_cast<protocol_list*>(handle);
     if (!protocols.contains(guid::text_of(protocol))) {
-      return EFI_UNSUPPORTED;
+      return unsupported;
     }
     *interface = protocols.at(guid::text_of(protocol));
     return EFI_SUCCESS;
@@ -248,7 +248,7 @@ void fake_firmware::provide_handles() {
     RETURN_IF_FAILED(enter("LocateProtocol"));
     const std::vector<EFI_HANDLE> found = self().handles_with(protocol);
     if (found.empty()) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     *interface = static_cast<protocol_list*>(found[0])->at(guid::text_of(protocol));
     return EFI_SUCCESS;
@@ -260,11 +260,11 @@ void fake_firmware::provide_handles() {
     EXPECT_EQ(how, 2);
     const std::vector<EFI_HANDLE> found = self().handles_with(protocol);
     if (found.empty()) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     const UINTN offered = std::exchange(*size, found.size() * sizeof(EFI_HANDLE));
     if (offered < *size) {
-      return EFI_BUFFER_TOO_SMALL;
+      return buffer_too_small;
     }
     std::copy(found.begin(), found.end(), buffer);
     return EFI_SUCCESS;
@@ -277,7 +277,7 @@ void fake_firmware::provide_handles() {
         bytes{4, 3, 20, 0} + guid::stored_form(guid::initrd_media) + bytes{0x7F, 0xFF, 4, 0};
     const std::vector<EFI_HANDLE> found = self().handles_with(protocol);
     if (found.empty() || std::memcmp(*path, initrd_path.data(), initrd_path.size()) != 0) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     *handle = found[0];
     *path += 20 / sizeof(**path);
@@ -302,11 +302,11 @@ void fake_firmware::provide_handles() {
     const auto found =
         self().variables.find(std::string(wide.begin(), wide.end()) + " " + guid::text_of(vendor));
     if (found == self().variables.end()) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     const bytes& value = found->second.value;
     if (std::exchange(*size, value.size()) < value.size()) {
-      return EFI_BUFFER_TOO_SMALL;
+      return buffer_too_small;
     }
     std::memcpy(data, value.data(), value.size());
     if (attributes != nullptr) {
@@ -381,7 +381,7 @@ void fake_firmware::provide_exit() {
       self().map_changes.front()();
       self().map_changes.pop_front();
       ++self().map_key_;
-      return EFI_INVALID_PARAMETER;
+      return invalid_parameter;
     }
     self().exited = true;
     return EFI_SUCCESS;

@@ -17,6 +17,12 @@
 #include "tests/host/low_memory.h"
 #include "tests/support/guids.h"
 
+// The standard's numbers, so that a wrong one among the stub's own shows.
+constexpr auto invalid_parameter = static_cast<EFI_STATUS>(0x80000002);
+constexpr auto unsupported = static_cast<EFI_STATUS>(0x80000003);
+constexpr auto buffer_too_small = static_cast<EFI_STATUS>(0x80000005);
+constexpr auto out_of_resources = static_cast<EFI_STATUS>(0x80000009);
+constexpr auto not_found = static_cast<EFI_STATUS>(0x8000000E);
 constexpr auto device_error = static_cast<EFI_STATUS>(0x80000007);
 
 using page_ranges = std::vector<std::pair<uint64_t, uint64_t>>;  // start and size in bytes

@@ -15,7 +15,7 @@ EFI_FILE_PROTOCOL* fake_firmware::open_file(bytes contents) {
     self().names_opened.emplace_back(name);
     RETURN_IF_FAILED(enter("Open"));
     if (!self().files.contains(name)) {
-      return EFI_NOT_FOUND;
+      return not_found;
     }
     *opened = open_file(self().files.at(name));
     return EFI_SUCCESS;
@@ -70,7 +70,7 @@ void fake_firmware::add_initrd(bytes contents) {
     EXPECT_TRUE(path->Type == 0x7F && !boot_policy);
     const bytes& data = self().initrd;
     if (std::exchange(*size, data.size()) < data.size() || buffer == nullptr) {
-      return EFI_BUFFER_TOO_SMALL;
+      return buffer_too_small;
     }
     std::copy(data.begin(), data.end(), static_cast<uint8_t*>(buffer));
     return EFI_SUCCESS;
@@ -127,7 +127,7 @@ void fake_firmware::add_tpm(uint32_t log_format, uint64_t first_event, uint64_t 
                         uint8_t* truncated) {
         RETURN_IF_FAILED(enter("GetEventLog"));
         if (wanted != self().event_log_[0]) {
-          return EFI_INVALID_PARAMETER;
+          return invalid_parameter;
         }
         *first = self().event_log_[1];
         *last = self().event_log_[2];

@@ -81,6 +81,7 @@ TEST(MemoryStart, KeepsTheGuessWithoutAReadableTree) {
   for (const auto& [damage, data] : cases) {
     EXPECT_EQ(validate_memory_start(guess, ram.place(data)), guess) << damage;
   }
+  EXPECT_EQ(validate_memory_start(guess, ram.place(bytes(2) + tree) + 2), guess);
 }
 
 }  // namespace

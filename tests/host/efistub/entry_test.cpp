@@ -290,10 +290,10 @@ TEST(Entry, SaysSoWhenThereIsNoRoomForTheInitrdAndBootsOn) {
 }
 
 TEST(Exit, GivesTheRuntimeRegionsTheirVirtualAddresses) {
-  const std::vector<uint64_t> laid_out = {0x20000000, 0x20203000, 0x20210000, 0x20400000,
-                                          0x20610000};
-  const std::vector<uint64_t> identity = {0x60000000, 0x61013000, 0x62000000, 0x63000000,
-                                          0x164010000};
+  const std::vector<uint64_t> laid_out = {0x20000000, 0x20203000, 0x20210000,
+                                          0x20400000, 0x20610000, 0x20C00000};
+  const std::vector<uint64_t> identity = {0x60000000, 0x61013000,  0x62000000,
+                                          0x63000000, 0x164010000, 0x65000000};
   const auto properties = [](uint32_t attribute) {
     return words_as_bytes({0x10000, 16, attribute, 1});
   };
@@ -318,7 +318,8 @@ TEST(Exit, GivesTheRuntimeRegionsTheirVirtualAddresses) {
       run.regions = {
           runtime_region(identity[0], 2 * MiB),  runtime_region(identity[1], 0x3000),
           runtime_region(identity[2], 64 * KiB), runtime_region(identity[3], 2 * MiB + 4096),
-          runtime_region(identity[4], 4 * MiB),  free_region(0x40000000, 64 * MiB)};
+          runtime_region(identity[4], 4 * MiB),  runtime_region(identity[5], 2 * MiB),
+          free_region(0x40000000, 64 * MiB)};
       run.set_load_options(firmware.options);
       run.add_table(firmware.table_guid, firmware.table);
       ASSERT_EQ(run.boot(), EFI_SUCCESS);
@@ -368,6 +369,13 @@ TEST(Exit, GivesUpWhenTheSecondTryFails) {
                 EndsWith(logged("ERROR: Exit boot services failed.") + final_failure));
     run.expect_everything_given_back();
   }
+}
+
+TEST(Exit, TriesAgainOnlyForAStaleKey) {
+  stub_run run;
+  run.fail("ExitBootServices", device_error);
+  EXPECT_EQ(run.boot(), EFI_LOAD_ERROR);
+  EXPECT_EQ(run.count("ExitBootServices"), 1);
 }
 
 TEST(Exit, FailsWhenTheRuntimeRegionsOutgrowTheFirstBuffer) {

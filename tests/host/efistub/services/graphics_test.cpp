@@ -62,9 +62,9 @@ TEST(Graphics, SetsTheRequestedModeOrSaysWhyNot) {
   const std::vector<mode> modes = {
       plain(800, 600, rgb),        plain(800, 600, bgr),   masked(1920, 1080, bits_24),
       plain(4000, 4000, blt_only), plain(1920, 1080, rgb), plain(1920, 1080, bgr),
-      plain(1080, 1920, bgr),
+      plain(1080, 1920, bgr),      plain(4000, 100, rgb),
   };
-  const char* not_found = "Couldn't find requested mode";
+  const char* no_such_mode = "Couldn't find requested mode";
   const struct {
     const char* request;
     uint32_t current;
@@ -75,7 +75,7 @@ TEST(Graphics, SetsTheRequestedModeOrSaysWhyNot) {
       {"", 1, 1},
       {"mode=1", 1, 1, nullptr, "QueryMode"},
       {"mode=6", 1, 6},
-      {"mode=7", 1, 1, "Requested mode is invalid"},
+      {"mode=8", 1, 1, "Requested mode is invalid"},
       {"mode=3", 1, 1, "Invalid PixelFormat"},
       {"mode=2", 1, 1, "Couldn't get mode information", "QueryMode"},
       {"mode=2", 1, 1, "Failed to set requested mode", "SetMode"},
@@ -86,8 +86,10 @@ TEST(Graphics, SetsTheRequestedModeOrSaysWhyNot) {
       {"1920x1080-32", 1, 4},
       {"1920x1080-bgr", 1, 5},
       {"1920x1080-24", 5, 2},
-      {"800x600-24", 1, 1, not_found},
-      {"4000x4000", 1, 1, not_found},
+      {"800x600-24", 1, 1, no_such_mode},
+      {"801x600", 1, 1, no_such_mode},
+      {"800x601", 1, 1, no_such_mode},
+      {"4000x4000", 1, 1, no_such_mode},
       {"auto", 1, 4},
       {"auto", 6, 6},
   };

@@ -58,7 +58,7 @@ TEST(RandomSeed, FallsBackToTheDefaultAlgorithmOnce) {
   for (const EFI_STATUS second : {EFI_SUCCESS, EFI_UNSUPPORTED}) {
     fake_firmware firmware;
     firmware.add_rng();
-    firmware.fail("GetRNG", EFI_UNSUPPORTED);
+    firmware.fail("GetRNG", unsupported);
     firmware.fail("GetRNG", second, 2);
     EXPECT_EQ(install_rng_seed(), second);
     EXPECT_THAT(firmware.rng_algorithms, ElementsAre(guid::raw_algorithm, "default"));
