@@ -63,6 +63,7 @@ uint64_t take_number(cell_list& cells, uint32_t count) {
 
 uint32_t validate_memory_start(uint32_t mem_start, uint32_t fdt_addr) {
   const void* tree = pointer_at(fdt_addr);
+  // Not fdt_magic, which takes the header to be aligned: that has yet to be checked.
   if (fdt_addr == 0 || fdt32_ld(pointer_at<fdt32_t>(fdt_addr)) != FDT_MAGIC ||
       !is_safe_to_walk(tree)) {
     return mem_start;

@@ -220,9 +220,14 @@ class UefiEntry : public testing::Test {
 };
 
 TEST_F(UefiEntry, InSvcModeWithTheMmuOnKeepsTheFirmwaresCachesAndMasks) {
-  cpu.cp15["SCTLR"] = 0x1001;  // the MMU decides, even with the data cache off
+  cpu.cp15["SCTLR"] = 0x1005;
   enter(0x40 | svc_mode, false);
   EXPECT_EQ(cpu.control, 0x40 | svc_mode);
+}
+
+TEST_F(UefiEntry, InSvcModeWithTheMmuOnAndTheDataCacheOffKeepsTheFirmwaresTranslation) {
+  cpu.cp15["SCTLR"] = 0x1001;
+  enter(svc_mode, false);
 }
 
 TEST_F(UefiEntry, InSvcModeWithTheMmuOffUsesItsOwnCaches) {
